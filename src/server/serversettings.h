@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+namespace korva::server {
+
+enum class Dialect { Sqlite, Postgres };
+
+// Where the store lives, parsed from one connection text:
+//   "sqlite:/path/file.db", "sqlite:file.db" or a bare path  -> an SQLite file
+//   "postgres://user:password@host:port/database"            -> PostgreSQL (also "postgresql://")
+struct ConnectionSpec {
+    Dialect dialect = Dialect::Sqlite;
+    QString path; // SQLite
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 5432;
+    QString user;
+    QString password;
+    QString database;
+
+    static ConnectionSpec parse(const QString &text); // throws RequestError when malformed
+    QString display() const; // without the password, for messages
+};
+
+struct ServerSettings {
+    QString connection;
+    // How long a write waits for a lock that another connection holds before it gives up.
+    int busyTimeoutMs = 5000;
+    int connectTimeoutSec = 5;
+    // An SQLite file that does not exist yet is created and migrated on first use.
+    bool createIfMissing = true;
+
+    ServerSettings() = default;
+    explicit ServerSettings(QString conn)
+        : connection(std::move(conn))
+    {
+    }
+};
+
+} // namespace korva::server
