@@ -10,7 +10,7 @@ enum class Dialect { Sqlite, Postgres };
 // Where the store lives, parsed from one connection text:
 //   "sqlite:/path/file.db", "sqlite:file.db" or a bare path  -> an SQLite file
 //   "postgres://user:password@host:port/database"            -> PostgreSQL (also "postgresql://")
-struct ConnectionSpec {
+struct StoreAddress {
     Dialect dialect = Dialect::Sqlite;
     QString path; // SQLite
     QString host = QStringLiteral("127.0.0.1");
@@ -19,7 +19,7 @@ struct ConnectionSpec {
     QString password;
     QString database;
 
-    static ConnectionSpec parse(const QString &text); // throws RequestError when malformed
+    static StoreAddress parse(const QString &text); // throws RequestError when malformed
     QString display() const;                          // without the password, for messages
 };
 

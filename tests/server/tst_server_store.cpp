@@ -58,12 +58,12 @@ private slots:
 
 void TestServerStore::connectionTextsAndContext()
 {
-    auto sqlite = ConnectionSpec::parse(QStringLiteral("sqlite:/tmp/a.db"));
+    auto sqlite = StoreAddress::parse(QStringLiteral("sqlite:/tmp/a.db"));
     QCOMPARE(sqlite.dialect, Dialect::Sqlite);
     QCOMPARE(sqlite.path, QStringLiteral("/tmp/a.db"));
-    QCOMPARE(ConnectionSpec::parse(QStringLiteral(" /var/x.db ")).path,
+    QCOMPARE(StoreAddress::parse(QStringLiteral(" /var/x.db ")).path,
              QStringLiteral("/var/x.db"));
-    auto pg = ConnectionSpec::parse(QStringLiteral("postgres://korva:s3cret@db.local:6543/cases"));
+    auto pg = StoreAddress::parse(QStringLiteral("postgres://korva:s3cret@db.local:6543/cases"));
     QCOMPARE(pg.dialect, Dialect::Postgres);
     QCOMPARE(pg.host, QStringLiteral("db.local"));
     QCOMPARE(pg.port, 6543);
@@ -71,10 +71,10 @@ void TestServerStore::connectionTextsAndContext()
     QCOMPARE(pg.password, QStringLiteral("s3cret"));
     QCOMPARE(pg.database, QStringLiteral("cases"));
     QVERIFY(!pg.display().contains(u"s3cret"));
-    QCOMPARE(ConnectionSpec::parse(QStringLiteral("postgresql://u@h/d")).port, 5432);
+    QCOMPARE(StoreAddress::parse(QStringLiteral("postgresql://u@h/d")).port, 5432);
     QVERIFY_THROWS_EXCEPTION(RequestError,
-                             ConnectionSpec::parse(QStringLiteral("postgres://u@h:5432/")));
-    QVERIFY_THROWS_EXCEPTION(RequestError, ConnectionSpec::parse(QStringLiteral("  ")));
+                             StoreAddress::parse(QStringLiteral("postgres://u@h:5432/")));
+    QVERIFY_THROWS_EXCEPTION(RequestError, StoreAddress::parse(QStringLiteral("  ")));
 
     const Session s =
         Session::fromContext(QStringLiteral(" insp_id = 1001 ; region=ne;;X=1, Station_ID=ST4"));
